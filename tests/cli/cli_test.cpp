@@ -318,11 +318,19 @@ TEST_F(Cli, UsageErrorsExitWithTwoAndOneLine) {
           QStringList{QStringLiteral("--format"), QStringLiteral("xml"), QStringLiteral("x")},
           QStringList{QStringLiteral("--resume"), QStringLiteral("--format"), QStringLiteral("jsonl"),
                       QStringLiteral("x")},
+          QStringList{QStringLiteral("--header"), QStringLiteral("no colon"), QStringLiteral("x")},
+          QStringList{QStringLiteral("--proxy"), QStringLiteral("ftp://user:secret@host"),
+                      QStringLiteral("x")},
+          QStringList{QStringLiteral("--cookies"), QStringLiteral("/no/such/cookies.txt"),
+                      QStringLiteral("x")},
+          QStringList{QStringLiteral("--retries"), QStringLiteral("11"), QStringLiteral("x")},
+          QStringList{QStringLiteral("--per-host"), QStringLiteral("0"), QStringLiteral("x")},
           QStringList{QStringLiteral("--no-such-option")}, QStringList{}}) {
         const CliRun run = cli(arguments);
         EXPECT_EQ(run.exitCode, 2) << arguments.join(QLatin1Char(' ')).toStdString();
         EXPECT_EQ(run.err.count('\n'), 1) << run.err.toStdString();
         EXPECT_TRUE(run.out.isEmpty());
+        EXPECT_FALSE(run.err.contains("secret")) << "a proxy's password is never printed";
     }
     const CliRun version = cli({QStringLiteral("--version")});
     EXPECT_EQ(version.exitCode, 0);
@@ -701,4 +709,141 @@ TEST_F(Cli, AKilledRunResumesToTheBytesOfAnUninterruptedRun) {
     loop.exec();
     EXPECT_EQ(full.exitCode(), 1);
     EXPECT_TRUE(full.readAllStandardError().contains("cannot write standard output"));
+}
+
+// Servers that say "not now", and who asks: one run over a loopback server that answers 503 twice, 429
+// once and 500 always, echoes what it was sent, and is also the proxy of a host only it knows; a script of
+// another loopback address sees none of the source's own headers or cookies. A second run counts how many
+// pages of one host load at once.
+TEST_F(Cli, SitesThatPushBackGetTheirTimeAndPagesAreAskedForAsTheUserSays) {
+    LocalHttpServer site, other;
+    ASSERT_TRUE(site.start());
+    ASSERT_TRUE(other.start(QHostAddress(QStringLiteral("127.0.0.2"))));
+    const auto reply = [](const QByteArray& status, const QByteArray& body, const QByteArray& headers = {},
+                          int delayMs = 0) {
+        LocalHttpServer::Reply r;
+        r.status = status;
+        r.body = "<html><body><p>" + body + "</p></body></html>";
+        r.extraHeaders = headers;
+        r.delayMs = delayMs;
+        return r;
+    };
+    site.setReplies(QStringLiteral("/r503"), {reply("503 Service Unavailable", "busy", "Retry-After: 1\r\n"),
+                                              reply("503 Service Unavailable", "busy", "Retry-After: 1\r\n"),
+                                              reply("200 OK", "recovered 503")});
+    site.setReplies(QStringLiteral("/r429"),
+                    {reply("429 Too Many Requests", "slow down", "Retry-After: 2\r\n"),
+                     reply("200 OK", "recovered 429")});
+    site.setReply(QStringLiteral("/always500"), reply("500 Internal Server Error", "broken"));
+    other.setReply(QStringLiteral("/p1"), reply("200 OK", "page one", {}, 200));
+    other.setReply(QStringLiteral("/p2"), reply("200 OK", "page two", {}, 200));
+    site.setReply(QStringLiteral("/via"), reply("200 OK", "through the proxy"));
+    LocalHttpServer::Reply echo = reply("200 OK", "echo");
+    echo.echo = true;
+    echo.body += "<script src=\"http://" + other.base().toLatin1() + "/s.js\"></script>";
+    site.setReply(QStringLiteral("/echo"), echo);
+    other.setPage(QStringLiteral("/s.js"),
+                  "document.body.insertAdjacentHTML('beforeend', '<p>script ran</p>')", "text/javascript");
+    site.setProxyLogin("Basic " + QByteArray("me:pa55").toBase64());
+    const QString cookies = dir.filePath(QStringLiteral("cookies.txt"));
+    QFile cookieFile(cookies);
+    ASSERT_TRUE(cookieFile.open(QIODevice::WriteOnly));
+    cookieFile.write("# Netscape HTTP Cookie File\n127.0.0.1\tFALSE\t/\tFALSE\t0\tsession\tabc123\n"
+                     "127.0.0.2\tFALSE\t/\tFALSE\t0\telsewhere\tno\n");
+    cookieFile.close();
+
+    const auto at = [&](const char* path) { return site.base() + QLatin1String(path); };
+    const CliRun run = cli({QStringLiteral("--rendered"),
+                            QStringLiteral("-j"),
+                            QStringLiteral("2"),
+                            QStringLiteral("--user-agent"),
+                            QStringLiteral("QuarnelTest/1.0"),
+                            QStringLiteral("--header"),
+                            QStringLiteral("X-Test: yes"),
+                            QStringLiteral("--header"),
+                            QStringLiteral("Accept-Language: de-CH"),
+                            QStringLiteral("--cookies"),
+                            cookies,
+                            QStringLiteral("--proxy"),
+                            QStringLiteral("http://me:pa55@") + site.base(),
+                            at("/r503"),
+                            other.base() + QStringLiteral("/p1"),
+                            other.base() + QStringLiteral("/p2"),
+                            at("/r429"),
+                            at("/always500"),
+                            at("/missing"),
+                            at("/echo"),
+                            QStringLiteral("http://only-proxy.test/via")});
+    const QString out = QString::fromUtf8(run.out), err = QString::fromUtf8(run.err);
+    EXPECT_EQ(run.exitCode, 1) << err.toStdString();
+    for (const char* row : {"recovered 503", "page one", "page two", "recovered 429",
+                            "User-Agent: QuarnelTest/1.0", "X-Test: yes", "Cookie: session=abc123",
+                            "Accept-Language: de-CH", "script ran", "through the proxy"})
+        EXPECT_TRUE(out.contains(QLatin1String(row))) << row << '\n' << out.toStdString();
+    EXPECT_TRUE(err.contains(
+        QStringLiteral("/always500: the server answered HTTP 500 Internal Server Error (3 tries)")))
+        << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("/missing: the server answered HTTP 404 Not Found\n")))
+        << err.toStdString();
+    EXPECT_FALSE(err.contains(QStringLiteral("pa55")));
+    EXPECT_FALSE(out.contains(QStringLiteral("elsewhere"))) << "a cookie goes to its own domain only";
+    EXPECT_EQ(site.requestsFor(QStringLiteral("/r503")), 3);
+    EXPECT_EQ(site.requestsFor(QStringLiteral("/r429")), 2);
+    EXPECT_EQ(site.requestsFor(QStringLiteral("/always500")), 3);
+    EXPECT_EQ(site.requestsFor(QStringLiteral("/missing")), 1) << "a permanent failure is never retried";
+
+    const auto times = [&](const QString& target, const LocalHttpServer& server) {
+        QList<qint64> at;
+        for (const LocalHttpServer::Seen& seen : server.seen())
+            if (seen.target == target)
+                at << seen.atMs;
+        return at;
+    };
+    const QList<qint64> r503 = times(QStringLiteral("/r503"), site),
+                        r429 = times(QStringLiteral("/r429"), site),
+                        always500 = times(QStringLiteral("/always500"), site);
+    ASSERT_EQ(r503.size(), 3);
+    ASSERT_EQ(r429.size(), 2);
+    ASSERT_EQ(always500.size(), 3);
+    EXPECT_GE(r503[1] - r503[0], 950);
+    EXPECT_GE(r503[2] - r503[1], 950);
+    EXPECT_GE(r429[1] - r429[0], 1950);
+    EXPECT_LT(r429[1] - r429[0], 6000);
+    EXPECT_GE(always500[1] - always500[0], 950); // 1 s, then 2 s, when the server says nothing
+    EXPECT_GE(always500[2] - always500[1], 1950);
+    // The page waiting for its retry held no place: the two after it (of another host, which asked for no
+    // time) loaded meanwhile, with -j 2. Both servers count from their start, a moment apart.
+    EXPECT_LT(times(QStringLiteral("/p2"), other).value(0), r503[1] - 500);
+    // The host that asked for 2 s got them: nothing of it started in between.
+    for (const LocalHttpServer::Seen& seen : site.seen()) {
+        const bool ownHost = !seen.target.startsWith(QStringLiteral("http://"));
+        EXPECT_FALSE(ownHost && seen.atMs > r429[0] + 50 && seen.atMs < r429[0] + 1950)
+            << seen.target.toStdString();
+    }
+    // The proxy was asked, with its login, for the host only it knows; its password went nowhere else.
+    const auto proxied = std::find_if(site.seen().cbegin(), site.seen().cend(), [](const auto& seen) {
+        return seen.target == QStringLiteral("http://only-proxy.test/via") &&
+               seen.head.contains("Proxy-Authorization: Basic ");
+    });
+    EXPECT_NE(proxied, site.seen().cend());
+    const auto script = std::find_if(other.seen().cbegin(), other.seen().cend(),
+                                     [](const auto& seen) { return seen.target == QStringLiteral("/s.js"); });
+    ASSERT_NE(script, other.seen().cend());
+    EXPECT_FALSE(script->head.contains("X-Test")) << script->head.toStdString();
+    EXPECT_FALSE(script->head.contains("abc123"));
+    EXPECT_TRUE(script->head.contains("QuarnelTest/1.0"));
+
+    LocalHttpServer slow;
+    ASSERT_TRUE(slow.start());
+    QStringList list{QStringLiteral("--rendered"), QStringLiteral("-j"), QStringLiteral("8"),
+                     QStringLiteral("--per-host"), QStringLiteral("2")};
+    for (int i = 1; i <= 6; ++i) {
+        const QString path = QStringLiteral("/slow%1").arg(i);
+        slow.setReply(path, reply("200 OK", "slow " + QByteArray::number(i), {}, 400));
+        list << slow.base() + path;
+    }
+    const CliRun limited = cli(list);
+    EXPECT_EQ(limited.exitCode, 0) << limited.err.toStdString();
+    EXPECT_EQ(limited.out.count("slow "), 6);
+    EXPECT_EQ(slow.peakInFlight(), 2);
 }
