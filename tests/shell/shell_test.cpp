@@ -1,6 +1,7 @@
 #include "engine/modes/alllines.h"
 #include "fakes/fakehost.h"
 #include "shell/cmdoutput.h"
+#include "shell/proxysecret.h"
 #include "shell/settingskeys.h"
 #include "shell/startup.h"
 #include "shell/windowshell.h"
@@ -29,6 +30,31 @@ public:
     void setApplicationIcon() override {}
     void setUrlColumn(const QString& header, int width) override {
         calls << header + QLatin1Char(' ') + QString::number(width);
+    }
+};
+
+// A keyring in memory, or one that never answers.
+class FakeKeyring : public SecretStore {
+public:
+    QHash<QString, QString> kept;
+    bool answers = true;
+    std::optional<QString> read(const QString& key) override {
+        check();
+        return kept.contains(key) ? std::optional(kept.value(key)) : std::nullopt;
+    }
+    void write(const QString& key, const QString& secret) override {
+        check();
+        kept.insert(key, secret);
+    }
+    void remove(const QString& key) override {
+        check();
+        kept.remove(key);
+    }
+
+private:
+    void check() const {
+        if (!answers)
+            throw Failure(QStringLiteral("no keyring answered (no Secret Service)"));
     }
 };
 
@@ -209,4 +235,39 @@ TEST_F(Shell, HelpHasItsSixParagraphs) {
     EXPECT_TRUE(
         paragraphs[5].startsWith(QStringLiteral("Questions? Please contact Team Marrowick at https://")));
     EXPECT_EQ(f.dialogs.messages.first().title, QStringLiteral("Quarnel"));
+}
+
+// The proxy's password never stays in the settings file: one an earlier version stored there moves to the
+// keyring at the next start, the file keeps the address alone, and the next start has it back; where no
+// keyring answers, the file is left as it was and the start says why.
+TEST_F(Shell, TheProxyPasswordLivesInTheKeyringNotInTheSettingsFile) {
+    const QString full = QStringLiteral("http://me:pa55@proxy.example:3128");
+    const QString address = QStringLiteral("http://me@proxy.example:3128");
+    FakeKeyring keyring;
+    f.settings.values.insert(FakeSettings::keyOf(QStringLiteral("Proxy")), full);
+    QString note;
+    EXPECT_EQ(ProxySecret::atStart(f.settings, keyring, &note), full);
+    EXPECT_EQ(f.settings.value(QStringLiteral("Proxy")), address);
+    EXPECT_EQ(keyring.kept.value(QStringLiteral("proxy ") + address), QStringLiteral("pa55"));
+    EXPECT_EQ(ProxySecret::atStart(f.settings, keyring, &note), full) << "the next start";
+    EXPECT_TRUE(note.isEmpty());
+
+    // What the window stores of the options it was given never holds the password.
+    NetworkOptions network;
+    network.proxy = QStringLiteral("socks5://you:s3cret@other.example:1080");
+    f.state.setNetwork(network);
+    ProxySecret::keep(keyring, network.proxy);
+    EXPECT_EQ(f.settings.value(QStringLiteral("Proxy")), QStringLiteral("socks5://you@other.example:1080"));
+    EXPECT_EQ(ProxySecret::atStart(f.settings, keyring, &note), network.proxy);
+    ProxySecret::keep(keyring, QStringLiteral("socks5://you@other.example:1080")); // the password taken out
+    EXPECT_FALSE(keyring.kept.contains(QStringLiteral("proxy socks5://you@other.example:1080")));
+
+    FakeKeyring none;
+    none.answers = false;
+    f.settings.values.insert(FakeSettings::keyOf(QStringLiteral("Proxy")), full);
+    EXPECT_EQ(ProxySecret::atStart(f.settings, none, &note), full);
+    EXPECT_EQ(f.settings.value(QStringLiteral("Proxy")), full) << "nowhere to move it to: kept as it was";
+    EXPECT_TRUE(note.contains(QStringLiteral("no keyring answered"))) << note.toStdString();
+    EXPECT_THROW(ProxySecret::keep(none, full), Failure);
+    EXPECT_NO_THROW(ProxySecret::keep(none, address)) << "no password, nothing to keep";
 }
